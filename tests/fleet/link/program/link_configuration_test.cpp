@@ -1,0 +1,99 @@
+#include "fleet/link/program/link_configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fleet/bus/accounts/nkey.h"
+#include "fleet/files/file_error.h"
+
+namespace {
+
+using fleet::FileError;
+using fleet::KeyKind;
+using fleet::KeyPair;
+using fleet::LinkConfiguration;
+
+class LinksConfiguration : public testing::Test {
+protected:
+    std::string text() const {
+        return "fleet = \"example\"\n"
+               "name = \"web-1\"\n"
+               "bus = [\"tls://a.example:4222\", \"tls://b.example:4222\"]\n"
+               "ca = \"/etc/zavlink/ca.pem\"\n"
+               "server-name = \"bus.example\"\n"
+               "root = \"" +
+               root + "\"\ncentre = \"" + centre +
+               "\"\nstate = \"/var/lib/zavlink\"\n"
+               "host-socket = \"/run/h.sock\"\n"
+               "[labels]\n"
+               "env = \"test\"\n";
+    }
+    /// The text with a line in place of another one.
+    std::string with(const std::string& start, const std::string& line) const {
+        std::string changed = text();
+        const std::size_t begin = changed.find("\n" + start) + 1;
+        return changed.replace(begin, changed.find('\n', begin) - begin, line);
+    }
+    static std::string refusal(const std::string& text) {
+        try {
+            fleet::parseLinkConfiguration(text, "zavlink.toml");
+            return "";
+        } catch (const FileError& error) {
+            return error.what();
+        }
+    }
+    static void expectRefusal(const std::string& text, const std::string& words) {
+        EXPECT_NE(refusal(text).find(words), std::string::npos) << refusal(text);
+    }
+
+    const std::string root = KeyPair::make(KeyKind::Operator).publicKey();
+    const std::string centre = KeyPair::make(KeyKind::User).publicKey();
+};
+
+TEST_F(LinksConfiguration, IsReadWhole) {
+    const LinkConfiguration read = fleet::parseLinkConfiguration(text(), "zavlink.toml");
+    EXPECT_EQ(read.fleet, "example");
+    EXPECT_EQ(read.name, "web-1");
+    EXPECT_EQ(read.bus.size(), 2U);
+    EXPECT_EQ(read.ca, "/etc/zavlink/ca.pem");
+    EXPECT_EQ(read.serverName, "bus.example");
+    EXPECT_EQ(read.root, root);
+    EXPECT_EQ(read.centre, centre);
+    EXPECT_EQ(read.hostSocket, "/run/h.sock");
+    EXPECT_EQ(read.state, "/var/lib/zavlink");
+    EXPECT_EQ(read.labels, (fleet::Labels{{"env", "test"}}));
+}
+
+TEST_F(LinksConfiguration, EverythingUnknownIsRefusedWithItsLine) {
+    EXPECT_EQ(refusal(with("ca", "caa = \"x\"")),
+              "zavlink.toml:4: \"caa\" is nothing that a link knows");
+    expectRefusal(with("name", "name = 7"), "zavlink.toml:2: \"name\" must be a text");
+    expectRefusal(with("name", "name = \"\""), "must not be empty");
+    expectRefusal(with("bus", "bus = []"), "must be a list");
+    expectRefusal(with("env", "env = 1"), "label env must be a text");
+    expectRefusal("fleet = \n", "zavlink.toml:1: ");
+}
+
+TEST_F(LinksConfiguration, NothingThatIsNeededMayBeMissing) {
+    for (const char* const name : {"name", "root", "centre", "state", "bus"}) {
+        expectRefusal(with(name, ""), '"' + std::string(name) + "\" is missing");
+    }
+    expectRefusal(with("ca", ""), "\"ca\" is missing");
+    expectRefusal(with("server-name", ""), "\"server-name\" is missing");
+}
+
+TEST_F(LinksConfiguration, KeysMustBeOfTheirKind) {
+    expectRefusal(with("root", "root = \"" + centre + '"'), "no public key of that kind");
+    expectRefusal(with("centre", "centre = \"U\""), "no public key of that kind");
+}
+
+TEST_F(LinksConfiguration, NothingLeavesTheMachineUnencrypted) {
+    expectRefusal(with("bus", "bus = [\"nats://bus.example:4222\"]"), "tls://HOST:PORT");
+    expectRefusal(with("bus", "bus = [\"nats://127.0.0.1.example:4222\"]"), "tls://HOST:PORT");
+    expectRefusal(with("bus", "bus = [\"nats://localhost:pass@evil.example:4222\"]"),
+                  "tls://HOST:PORT");
+    EXPECT_EQ(refusal(with("bus", "bus = [\"nats://127.0.0.1:4222\"]")), "");
+}
+
+}  // namespace
