@@ -59,7 +59,7 @@ TEST_F(LinksConfiguration, IsReadWhole) {
     EXPECT_EQ(read.ca, "/etc/zavlink/ca.pem");
     EXPECT_EQ(read.serverName, "bus.example");
     EXPECT_EQ(read.root, root);
-    EXPECT_EQ(read.centre, centre);
+    EXPECT_EQ(read.centres, (std::vector<std::string>{centre}));
     EXPECT_EQ(read.hostSocket, "/run/h.sock");
     EXPECT_EQ(read.state, "/var/lib/zavlink");
     EXPECT_EQ(read.labels, (fleet::Labels{{"env", "test"}}));
@@ -88,12 +88,46 @@ TEST_F(LinksConfiguration, KeysMustBeOfTheirKind) {
     expectRefusal(with("centre", "centre = \"U\""), "no public key of that kind");
 }
 
+TEST_F(LinksConfiguration, TheCentreMayHaveSeveralKeys) {
+    const std::string next = KeyPair::make(KeyKind::User).publicKey();
+    const std::string line = "centre = [\"" + centre + "\", \"" + next + "\"]";
+    EXPECT_EQ(fleet::parseLinkConfiguration(with("centre", line), "zavlink.toml").centres,
+              (std::vector<std::string>{centre, next}));
+    expectRefusal(with("centre", "centre = []"), "must be a list");
+    expectRefusal(with("centre", "centre = [\"U\"]"), "no public key of that kind");
+}
+
 TEST_F(LinksConfiguration, NothingLeavesTheMachineUnencrypted) {
     expectRefusal(with("bus", "bus = [\"nats://bus.example:4222\"]"), "tls://HOST:PORT");
     expectRefusal(with("bus", "bus = [\"nats://127.0.0.1.example:4222\"]"), "tls://HOST:PORT");
     expectRefusal(with("bus", "bus = [\"nats://localhost:pass@evil.example:4222\"]"),
                   "tls://HOST:PORT");
     EXPECT_EQ(refusal(with("bus", "bus = [\"nats://127.0.0.1:4222\"]")), "");
+}
+
+TEST_F(LinksConfiguration, IsReadAsItWasWritten) {
+    LinkConfiguration written;
+    written.fleet = "example";
+    written.name = "a \"quoted\" \\ name\twith\x01 and \xc3\xa4";
+    written.bus = {"tls://a.example:4222", "tls://b.example:4222"};
+    written.ca = "/etc/zavlink/ca.pem";
+    written.serverName = "bus.example";
+    written.root = root;
+    written.centres = {centre, KeyPair::make(KeyKind::User).publicKey()};
+    written.state = "/var/lib/zavlink";
+    written.labels = {{"env", "test"}, {"a b.c", "1=2"}};
+    const LinkConfiguration read =
+        fleet::parseLinkConfiguration(fleet::linkConfigurationText(written), "zavlink.toml");
+    EXPECT_EQ(read.fleet, written.fleet);
+    EXPECT_EQ(read.name, written.name);
+    EXPECT_EQ(read.bus, written.bus);
+    EXPECT_EQ(read.ca, written.ca);
+    EXPECT_EQ(read.serverName, written.serverName);
+    EXPECT_EQ(read.root, written.root);
+    EXPECT_EQ(read.centres, written.centres);
+    EXPECT_EQ(read.hostSocket, written.hostSocket);
+    EXPECT_EQ(read.state, written.state);
+    EXPECT_EQ(read.labels, written.labels);
 }
 
 }  // namespace
